@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "engine/tags/id3v2_frames.h"
